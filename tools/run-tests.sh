@@ -3,5 +3,10 @@
 set -euo pipefail
 build=${1:-build}
 cd "$(dirname "$0")/.."
+root=$(pwd)
+# Sanitizer builds: platform libraries keep some allocations for the process's life.
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 exec xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
